@@ -1,58 +1,91 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and plays video in a Pellora window:
+# Installs what is needed, builds, and shows video in a Pellora window:
 #
-#     ./demo.sh [--stay] [--seconds N] [FILE… | OPTION… of the demo host]
+#     ./demo.sh [OPTION…] [SOURCE…]
 #
-# Without a display a virtual one is used: it plays for some seconds and leaves demo.png here. With one, or with
-# --stay, the window stays open until it is closed. Without a file it plays real footage from Debian packages in nine
-# panes. Complete on a bare Debian 12 (as root or with sudo), and quick the second time.
+# A source is a file or the address of a camera, such as rtsp://192.0.2.7/live or rtsp://NAME:PASSWORD@HOST/PATH; up to
+# nine make a wall of 1, 4 or 9 panes. Without one, real footage from Debian packages plays in nine panes.
+#
+#     --cameras N    1 to 9 simulated cameras; they send the files given, or that footage
+#     --stay         leave the window open until it is closed
+#     --seconds N    on the virtual display: play for so long (default: 8)
+#     --split N, --size WxH, --once, --rules, --library PATH: as the demo host's --help explains
+#
+# In the window S stops and starts the selected camera, Q quits. Without a display, and without --stay, a virtual one is
+# used: it plays for some seconds and leaves demo.png here. Complete on a bare Debian 12 (as root or with sudo), and
+# quick the second time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cd "$root"
+
+wrong() {
+    echo "ERROR: $1 ./demo.sh --help tells more." >&2
+    exit 2
+}
 
 stay=no
 seconds=8
-arguments=()
-files=no
+cameras=no
+addresses=no
+options=()
+sources=()
 while [ $# -gt 0 ]; do
     case "$1" in
-    -h)
-        sed -n '2,9s/^# \{0,1\}//p' "$0"
+    -h | --help)
+        sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//p}' "$root/demo.sh"
         exit 0
         ;;
     --stay) stay=yes ;;
     --seconds)
+        [[ "${2:-}" =~ ^[1-9][0-9]{0,5}$ ]] || wrong "--seconds needs a number of seconds."
         seconds="$2"
         shift
         ;;
-    --*) arguments+=("$1") ;;
+    --cameras)
+        [[ "${2:-}" =~ ^[1-9]$ ]] || wrong "--cameras needs a number from 1 to 9."
+        cameras=yes
+        options+=("$1" "$2")
+        shift
+        ;;
+    --split | --size | --library)
+        [ $# -ge 2 ] || wrong "$1 needs a value."
+        options+=("$1" "$2")
+        shift
+        ;;
+    --once | --rules) options+=("$1") ;;
+    rtsp://* | rtsps://* | http://* | https://* | file://*)
+        addresses=yes
+        sources+=("$1")
+        ;;
     *)
         if [ -e "$1" ]; then
-            files=yes
             # Wine's Z: is the whole file system.
-            arguments+=("Z:$(realpath "$1")")
+            sources+=("Z:$(realpath "$1")")
+        elif [[ "$1" == *@* ]]; then
+            wrong "An argument with an @ is no file and no camera's address; it may hold a password and is not printed."
         else
-            arguments+=("$1")
+            wrong "$1 is no file, no camera's address and no option."
         fi
         ;;
     esac
     shift
 done
+[ "$cameras" = no ] || [ "$addresses" = no ] || wrong "--cameras makes cameras of files; an address is one already."
+cd "$root"
 
 tools/install-packages.sh build run
 tools/build.sh mingw-release
-if [ "$files" = no ]; then
+if [ ${#sources[@]} -eq 0 ]; then
     footage="$(tools/footage.sh)"
-    while IFS= read -r file; do arguments+=("Z:$file"); done <<<"$footage"
-    arguments=(--split 9 "${arguments[@]}")
+    while IFS= read -r file; do sources+=("Z:$file"); done <<<"$footage"
+    [ "$cameras" = yes ] || options=(--split 9 "${options[@]}")
 fi
 
 bin="$root/build/mingw-release/bin"
 if [ -n "${DISPLAY:-}" ] || [ "$stay" = yes ]; then
-    exec tools/with-display.sh tools/wine-run.sh "$bin/PelloraDemo.exe" "${arguments[@]}"
+    exec tools/with-display.sh tools/wine-run.sh "$bin/PelloraDemo.exe" "${options[@]}" "${sources[@]}"
 fi
 
 rm -f demo.png
 PELLORA_SCREEN=1300x810x24 tools/with-display.sh tools/demo-screenshot.sh "$seconds" "$root/demo.png" \
-    "$bin/PelloraDemo.exe" "${arguments[@]}"
+    "$bin/PelloraDemo.exe" "${options[@]}" "${sources[@]}"
 echo "The demo host played for $seconds seconds; its screenshot: $root/demo.png"
