@@ -594,6 +594,40 @@ TEST_F(PreviewExportsTest, ShowsNoCredentialsOfASinglePreviewInTheLog)
     EXPECT_THAT(m_log.first().message, HasSubstr("192.0.2.7/a"));
 }
 
+struct CutAddress {
+    const char *name;
+    const char *beginning;
+    const char *end;
+    const char *shown;
+};
+
+class CutAddressTest : public PreviewFixture, public testing::WithParamInterface<CutAddress>
+{
+};
+
+TEST_P(CutAddressTest, ShowsNothingBehindSchemeAndHost)
+{
+    std::string address = GetParam().beginning + std::string(2000, 'x') + GetParam().end;
+    tagPELLORA_PREVIEW_PARAM param = previewParam();
+    param.url = address.data();
+
+    EXPECT_TRUE(delivers(1, [&] { EXPECT_EQ(PELLORA_PreviewStream(m_lHandle, param), 1); }));
+
+    const std::string message = m_log.first().message;
+    EXPECT_EQ(message.substr(message.find("url: ")), std::string("url: ") + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, CutAddressTest,
+    testing::Values(CutAddress{"InThePassword", "rtsp://admin:secret", "@192.0.2.7/live", "rtsp://***"},
+                    CutAddress{"InAPasswordWithASlash", "rtsp://admin:sec/secret", "@192.0.2.7/live", "rtsp://***"},
+                    CutAddress{"InThePathBehindCredentials", "rtsp://admin:secret@192.0.2.7:554/secret", "",
+                               "rtsp://***192.0.2.7:554/***"},
+                    CutAddress{"InThePath", "rtsp://192.0.2.7/secret", "", "rtsp://192.0.2.7/***"},
+                    CutAddress{"InTheQuery", "rtsp://192.0.2.7/live?password=secret", "", "rtsp://192.0.2.7/***"},
+                    CutAddress{"WithoutAScheme", "admin:secret", "@192.0.2.7", "***"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
 TEST_F(PreviewExportsTest, LetsTheHostReuseItsAddressAtOnce)
 {
     doubles::hold("SELVIK_DCM_StartPreview");

@@ -1,0 +1,291 @@
+#include "device/tests/CameraSession.h"
+
+#include "device/src/Ffmpeg.h"
+#include "device/src/Text.h"
+
+#include <algorithm>
+
+namespace selvik
+{
+
+namespace
+{
+
+constexpr Milliseconds kPictureInterval{40};
+constexpr Milliseconds kIdleWait{1000};
+
+/** Whether a number of pictures from the script has been reached; 0 never is. */
+bool isReached(int nLimit, std::size_t nPictures)
+{
+    return nLimit > 0 && nPictures >= static_cast<std::size_t>(nLimit);
+}
+
+std::string hashHex(bool bSha256, const std::string &text)
+{
+    AVHashContext *pContext = nullptr;
+    av_hash_alloc(&pContext, bSha256 ? "SHA256" : "MD5");
+    av_hash_init(pContext);
+    av_hash_update(pContext, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    char result[2 * AV_HASH_MAX_SIZE + 1] = {};
+    av_hash_final_hex(pContext, reinterpret_cast<std::uint8_t *>(result), sizeof result);
+    av_hash_freep(&pContext);
+    return result;
+}
+
+std::string field(const std::string &text, const std::string &name)
+{
+    const std::size_t at = text.find(name + "=\"");
+    const std::size_t begin = at + name.size() + 2;
+    return at == std::string::npos ? std::string() : text.substr(begin, text.find('"', begin) - begin);
+}
+
+std::string headerOf(const std::string &request, const std::string &name)
+{
+    for (const std::string &line : lines(request)) {
+        if (startsWith(lowerCase(line), lowerCase(name) + ":")) {
+            return trimmed(line.substr(name.size() + 1));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+CameraSession::CameraSession(CameraPlace place, TestSocket socket)
+    : m_place(std::move(place)),
+      m_script(m_place.script),
+      m_socket(socket),
+      m_sender(m_script, m_place.clip, socket),
+      m_lastRequest(m_place.time.now())
+{
+}
+
+CameraSession::~CameraSession()
+{
+    closeSocket(m_socket);
+}
+
+bool CameraSession::isFrozen() const
+{
+    return isReached(m_script.nFreezesAfter, m_sender.pictures());
+}
+
+void CameraSession::run()
+{
+    while (!m_place.stop && !m_bEnd && !m_sender.isOver()) {
+        const bool bSends = m_bPlaying && !isFrozen() && !isReached(m_script.nPausesAfter, m_sender.pictures());
+        const auto now = m_place.time.now();
+        const auto left = std::chrono::ceil<Milliseconds>(m_nextPicture - now);
+        const Milliseconds wait = bSends ? std::clamp(left, Milliseconds(0), kIdleWait) : kIdleWait;
+        if (waitReadable(m_place.time, m_place.stop, m_socket, wait) && !readRequests()) {
+            return;
+        }
+        if (bSends && m_place.time.now() >= m_nextPicture) {
+            m_sender.sendPicture();
+            m_nextPicture += kPictureInterval;
+        }
+        const auto silence = m_place.time.now() - m_lastRequest;
+        if (m_script.nTimeout > 0 && m_bPlaying && silence > std::chrono::seconds(m_script.nTimeout)) {
+            return;
+        }
+    }
+}
+
+bool CameraSession::readRequests()
+{
+    char buffer[4096];
+    const auto received = recv(m_socket, buffer, sizeof buffer, 0);
+    if (received <= 0) {
+        return false;
+    }
+    if (isFrozen() || m_script.bAcceptsAndSaysNothing) {
+        return true;
+    }
+    m_input.append(buffer, static_cast<std::size_t>(received));
+    for (;;) {
+        if (!m_input.empty() && m_input[0] == '$') {
+            const std::size_t size =
+                m_input.size() < 4 ? 0 : read16(reinterpret_cast<const std::uint8_t *>(m_input.data()) + 2);
+            if (m_input.size() < 4 || m_input.size() < 4 + size) {
+                return true;
+            }
+            m_input.erase(0, 4 + size);
+            continue;
+        }
+        const std::size_t end = m_input.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            return true;
+        }
+        const std::string request = m_input.substr(0, end + 4);
+        m_input.erase(0, end + 4);
+        m_lastRequest = m_place.time.now();
+        handle(request);
+    }
+}
+
+bool CameraSession::isAllowed(const std::string &method, const std::string &url, const std::string &request) const
+{
+    static const std::string user = "viewer";
+    static const std::string password = "s3cret/&@";
+    const std::string authorization = headerOf(request, "Authorization");
+    switch (m_script.credentials) {
+    case Script::Credentials::None:
+        return true;
+    case Script::Credentials::Basic:
+        return authorization == "Basic dmlld2VyOnMzY3JldC8mQA==";
+    default:
+        break;
+    }
+    const bool bSha256 = m_script.credentials == Script::Credentials::DigestSha256;
+    const std::string first = hashHex(bSha256, user + ":cameras:" + password);
+    const std::string second = hashHex(bSha256, method + ":" + url);
+    const std::size_t count = authorization.find("nc=");
+    const std::string middle = bSha256 && count != std::string::npos ? authorization.substr(count + 3, 8) + ":" +
+                                                                           field(authorization, "cnonce") + ":auth:"
+                                                                     : std::string();
+    return field(authorization, "uri") == url &&
+           field(authorization, "response") == hashHex(bSha256, first + ":abc123:" + middle + second);
+}
+
+std::string CameraSession::question() const
+{
+    switch (m_script.credentials) {
+    case Script::Credentials::Basic:
+        return "WWW-Authenticate: Basic realm=\"cameras\"\r\n";
+    case Script::Credentials::DigestSha256:
+        return "WWW-Authenticate: Digest realm=\"cameras\", nonce=\"abc123\", algorithm=SHA-256, qop=\"auth\"\r\n";
+    default:
+        return "WWW-Authenticate: Digest realm=\"cameras\", nonce=\"abc123\"\r\n"
+               "WWW-Authenticate: Basic realm=\"cameras\"\r\n";
+    }
+}
+
+void CameraSession::handle(const std::string &request)
+{
+    const std::string method = request.substr(0, request.find(' '));
+    const std::size_t urlBegin = method.size() + 1;
+    const std::string url = request.substr(urlBegin, request.find(' ', urlBegin) - urlBegin);
+    m_place.note(method);
+    m_sequence = headerOf(request, "CSeq");
+    if (method != "OPTIONS" && !isAllowed(method, url, request)) {
+        answer(401, question());
+    } else if (method == "OPTIONS") {
+        answer(m_script.bOptionsUnknown ? 501 : 200,
+               "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n");
+    } else if (method == "DESCRIBE") {
+        describe();
+    } else if (method == "SETUP") {
+        setUp(url, request);
+    } else if (method == "PLAY") {
+        play();
+    } else if (method == "GET_PARAMETER") {
+        answer(m_script.bKeepAliveUnknown ? 501 : 200, {});
+    } else if (method == "TEARDOWN") {
+        answer(200, {});
+        m_bEnd = true;
+    }
+}
+
+void CameraSession::answer(int nStatus, const std::string &headers, const std::string &body)
+{
+    std::string text = "RTSP/1.0 " + std::to_string(nStatus) + " Whatever\r\nCSeq: " + m_sequence + "\r\n" + headers;
+    if (!body.empty()) {
+        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    text += "\r\n" + body;
+    if (m_script.bLooseHeaders) {
+        text.replace(text.find("CSeq:"), 5, "cSEQ :  ");
+    }
+    if (m_script.bBareLineEnds) {
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        const std::size_t at = text.find("Content-Length");
+        if (at != std::string::npos) {
+            const std::size_t bodySize = text.size() - text.find("\n\n") - 2;
+            text.replace(at, text.find('\n', at) - at, "Content-Length: " + std::to_string(bodySize));
+        }
+    }
+    m_sender.write(reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+}
+
+void CameraSession::describe()
+{
+    if (m_script.bRedirectsInCircles) {
+        answer(302, "Location: " + m_place.url + "\r\n");
+        return;
+    }
+    if (m_script.nDescribeStatus != 200) {
+        answer(m_script.nDescribeStatus, {});
+        return;
+    }
+    const std::string base = m_place.url + "/";
+    const std::string prefix = m_script.bAbsoluteControls ? base : std::string();
+    const std::string name = m_place.clip.bH265 ? "H265" : "H264";
+    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=Camera\r\nt=0 0\r\na=control:*\r\n"
+                      "m=video 0 RTP/AVP 96\r\na=rtpmap:96 " +
+                      name + "/90000\r\na=control:" + prefix + "track0\r\n";
+    if (m_script.bBrokenParameters) {
+        sdp += "a=fmtp:96 packetization-mode=;sprop-parameter-sets=%%%,;=;profile-level-id=XYZ\r\n";
+    } else if (!m_place.clip.bH265) {
+        sdp += "a=fmtp:96 packetization-mode=1\r\n";
+    }
+    if (m_script.bSound) {
+        sdp += "m=audio 0 RTP/AVP 8\r\na=control:" + prefix + "track1\r\n";
+    }
+    if (m_script.bMetadata) {
+        sdp += "m=application 0 RTP/AVP 107\r\na=rtpmap:107 vnd.onvif.metadata/90000\r\na=control:" + prefix +
+               "track2\r\n";
+    }
+    std::string headers;
+    if (!m_script.bNoContentType) {
+        headers += "Content-Type: application/sdp\r\n";
+    }
+    if (!m_script.bNoContentBase) {
+        headers += "Content-Base: " + base + (m_script.bLooseHeaders ? "  " : "") + "\r\n";
+    }
+    answer(200, headers, sdp);
+}
+
+void CameraSession::setUp(const std::string &url, const std::string &request)
+{
+    const std::string transport = headerOf(request, "Transport");
+    const bool bDatagrams = transport.find("client_port=") != std::string::npos;
+    const int nTrack = url.back() - '0';
+    if (nTrack < 0 || nTrack > 2 || url.find("/live/track") == std::string::npos) {
+        answer(404, {});
+        return;
+    }
+    if (m_script.bDatagramsOnly && !bDatagrams) {
+        answer(461, {});
+        return;
+    }
+    CameraSender::Track &track = m_sender.track(static_cast<std::size_t>(nTrack));
+    track.bUsed = true;
+    std::string reply;
+    if (bDatagrams) {
+        track.nPort = static_cast<unsigned short>(leadingNumber(transport.substr(transport.find("port=") + 5)));
+        reply = "RTP/AVP;unicast;client_port=" + std::to_string(track.nPort) + "-" + std::to_string(track.nPort + 1) +
+                ";server_port=6970-6971";
+    } else {
+        track.nChannel = leadingNumber(transport.substr(transport.find("interleaved=") + 12));
+        track.nChannel += m_script.bChangesChannels ? 10 : 0;
+        reply = "RTP/AVP/TCP;unicast;interleaved=" + std::to_string(track.nChannel) + "-" +
+                std::to_string(track.nChannel + 1);
+    }
+    m_nSession += m_script.bChangesSession || m_nSession == 0 ? 1 : 0;
+    answer(200, "Session: S" + std::to_string(m_nSession) +
+                    (m_script.nTimeout > 0 ? ";timeout=" + std::to_string(m_script.nTimeout) : "") +
+                    (m_script.bLooseHeaders ? "; " : "") + "\r\nTransport: " + reply +
+                    (m_script.bLooseHeaders ? ";" : "") + "\r\n");
+}
+
+void CameraSession::play()
+{
+    m_bPlaying = true;
+    m_nextPicture = m_place.time.now();
+    if (m_script.bDataBeforePlayAnswer) {
+        m_sender.sendPicture();
+    }
+    answer(200, "RTP-Info: url=nonsense;;seq=;rtptime=abc\r\n");
+}
+
+} // namespace selvik
