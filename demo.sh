@@ -4,9 +4,14 @@
 #     ./demo.sh [OPTION…] [SOURCE…]
 #
 # A source is a file or the address of a camera, such as rtsp://192.0.2.7/live or rtsp://NAME:PASSWORD@HOST/PATH; up to
-# nine make a wall of 1, 4 or 9 panes. Without one, real footage from Debian packages plays in nine panes.
+# nine make a wall of 1, 4 or 9 panes. Without one, real footage from Debian packages plays in nine panes. An address
+# onvif://NAME:PASSWORD@HOST is a device that is asked for its streams.
 #
 #     --cameras N    1 to 9 simulated cameras; they send the files given, or that footage
+#     --channels N   the first N channels of each address (default: 1)
+#     --stream N     which stream of each channel: 0 the largest picture (default), 1 a smaller one, 2
+#     --discover     show nothing: list the ONVIF devices that answer on the network, or with addresses their channels;
+#                    --interface IP asks through that address of this machine, --at HOST:PORT there instead
 #     --stay         leave the window open until it is closed
 #     --seconds N    on the virtual display: play for so long (default: 8)
 #     --split N, --size WxH, --once, --rules, --library PATH: as the demo host's --help explains
@@ -26,7 +31,9 @@ stay=no
 seconds=8
 cameras=no
 addresses=no
+discover=no
 options=()
+reach=()
 sources=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -46,13 +53,19 @@ while [ $# -gt 0 ]; do
         options+=("$1" "$2")
         shift
         ;;
-    --split | --size | --library)
+    --discover) discover=yes ;;
+    --interface | --at)
+        [ $# -ge 2 ] || wrong "$1 needs a value."
+        reach+=("$1" "$2")
+        shift
+        ;;
+    --split | --size | --library | --channels | --stream)
         [ $# -ge 2 ] || wrong "$1 needs a value."
         options+=("$1" "$2")
         shift
         ;;
     --once | --rules) options+=("$1") ;;
-    rtsp://* | rtsps://* | http://* | https://* | file://*)
+    rtsp://* | rtsps://* | http://* | https://* | onvif://* | file://*)
         addresses=yes
         sources+=("$1")
         ;;
@@ -70,8 +83,15 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ "$cameras" = no ] || [ "$addresses" = no ] || wrong "--cameras makes cameras of files; an address is one already."
+[ "$discover" = no ] || [ ${#options[@]} -eq 0 ] || wrong "--discover takes no other option."
+[ "$discover" = yes ] || [ ${#reach[@]} -eq 0 ] || wrong "--interface and --at belong to --discover."
 cd "$root"
 
+if [ "$discover" = yes ]; then
+    tools/install-packages.sh build run
+    tools/build.sh mingw-release -- pellora_discover
+    exec tools/with-wine.sh tools/wine-run.sh build/mingw-release/bin/PelloraDiscover.exe "${reach[@]}" "${sources[@]}"
+fi
 tools/install-packages.sh build run
 tools/build.sh mingw-release -- pellora_demo
 if [ ${#sources[@]} -eq 0 ]; then

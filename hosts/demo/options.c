@@ -12,11 +12,14 @@
 static const char help[] =
     "PelloraDemo [option...] SOURCE...    shows up to nine files and cameras\n"
     "\n"
-    "A source is a file or the address of a camera: rtsp://, rtsps://, http://, https:// or\n"
-    "file://, which is a file sent as a camera would. An address may hold a name and a\n"
-    "password (rtsp://NAME:PASSWORD@HOST/PATH); addresses are never shown or printed.\n"
+    "A source is a file or the address of a camera: rtsp://, rtsps://, http://, https://,\n"
+    "onvif:// (a device that is asked for its streams) or file://, which is a file sent as a\n"
+    "camera would. An address may hold a name and a password (onvif://NAME:PASSWORD@HOST);\n"
+    "addresses are never shown or printed.\n"
     "\n"
     "  --cameras N      1 to 9 simulated cameras; they send the files given, in turn\n"
+    "  --channels N     the first N channels of each address, 1 to 9 (default: channel 1)\n"
+    "  --stream N       of each camera: 0 the largest picture, 1 a smaller one, 2 (default: 0)\n"
     "  --split N        panes: 1, 4 or 9 (default: as many as there are sources)\n"
     "  --size WxH       client area in pixels (default: 1280x760)\n"
     "  --once           do not start files over at their end\n"
@@ -40,13 +43,14 @@ static const char help[] =
     "  Ctrl+1 .. Ctrl+9, Ctrl+0     draw a new rule of type 1 to 9, 10 with the mouse\n";
 
 /** The beginnings of the addresses that the device library understands. */
-static const wchar_t *const schemes[] = {L"rtsp://", L"rtsps://", L"http://", L"https://", L"file://"};
+static const wchar_t *const schemes[] = {L"rtsp://", L"rtsps://", L"http://", L"https://", L"onvif://", L"file://"};
 
 /** What was given on the command line, before it is known what becomes of it. */
 typedef struct {
     const wchar_t *sources[OPTIONS_MAX_SOURCES];
     int sourceCount;
-    int cameras; /**< simulated ones; 0: none */
+    int cameras;  /**< simulated ones; 0: none */
+    int channels; /**< of each address */
 } Given;
 
 /** A wide text as UTF-8, which the library's paths are in. The caller frees it. */
@@ -131,6 +135,10 @@ static int take_option(Options *options, Given *given, const wchar_t *word, cons
     }
     if (wcscmp(word, L"--cameras") == 0)
         return number_of(value, 1, OPTIONS_MAX_SOURCES, &given->cameras) ? 2 : 0;
+    if (wcscmp(word, L"--channels") == 0)
+        return number_of(value, 1, OPTIONS_MAX_SOURCES, &given->channels) ? 2 : 0;
+    if (wcscmp(word, L"--stream") == 0)
+        return number_of(value, PELLORA_STREAM_MAIN, PELLORA_STREAM_THIRD, &options->stream) ? 2 : 0;
     if (wcscmp(word, L"--split") == 0) {
         const bool read = number_of(value, 1, 9, &options->split);
         return read && (options->split == 1 || options->split == 4 || options->split == 9) ? 2 : 0;
@@ -180,6 +188,16 @@ static bool take_words(Options *options, Given *given, wchar_t **words, int coun
     return true;
 }
 
+/** Adds what one pane shows; false without memory. */
+static bool add_source(Options *options, const Given *given, const wchar_t *word, int channel)
+{
+    Source *source = &options->sources[options->sourceCount++];
+    source->camera = given->cameras > 0 || is_address(word);
+    source->place = given->cameras > 0 ? file_address_of(word) : utf8_of(word);
+    source->channel = channel;
+    return source->place != NULL;
+}
+
 /** Makes the sources of the panes from what was given. */
 static bool make_sources(Options *options, const Given *given)
 {
@@ -189,14 +207,18 @@ static bool make_sources(Options *options, const Given *given)
             return false;
         }
     }
-    options->sourceCount = given->cameras > 0 ? given->cameras : given->sourceCount;
-    for (int i = 0; i < options->sourceCount; ++i) {
+    const int words = given->cameras > 0 ? given->cameras : given->sourceCount;
+    for (int i = 0; i < words; ++i) {
         const wchar_t *word = given->sources[i % given->sourceCount];
-        Source *source = &options->sources[i];
-        source->camera = given->cameras > 0 || is_address(word);
-        source->place = given->cameras > 0 ? file_address_of(word) : utf8_of(word);
-        if (source->place == NULL)
-            return false;
+        const int channels = is_address(word) ? given->channels : 1;
+        for (int channel = 1; channel <= channels; ++channel) {
+            if (options->sourceCount == OPTIONS_MAX_SOURCES) {
+                fprintf(stderr, "At most %d channels can be shown; the others are left out.\n", OPTIONS_MAX_SOURCES);
+                return true;
+            }
+            if (!add_source(options, given, word, channel))
+                return false;
+        }
     }
     return true;
 }
@@ -223,7 +245,7 @@ bool options_parse(Options *options, int *exitCode)
         *exitCode = 0;
         return false;
     }
-    Given given = {.sourceCount = 0};
+    Given given = {.channels = 1};
     if (!take_words(options, &given, words, count))
         return false;
     if (given.sourceCount == 0) {

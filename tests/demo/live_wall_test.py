@@ -230,6 +230,8 @@ class LiveWall(unittest.TestCase):
             (["--cameras", "10", clip], "--cameras is not understood"),
             (["--cameras", "2"], "--cameras needs files"),
             (["--cameras", "2", "rtsp://a:secret@127.0.0.1/"], "an address is one already"),
+            (["--channels", "0", "onvif://a:secret@127.0.0.1/"], "--channels is not understood"),
+            (["--stream", "3", "onvif://a:secret@127.0.0.1/"], "--stream is not understood"),
             (["rtps://a:secret@127.0.0.1/"], "is no file, and no address"),
             (["--url=rtsp://a:secret@127.0.0.1/"], "is not understood")])
 
@@ -238,6 +240,8 @@ class LiveWall(unittest.TestCase):
             (["--cameras", "0"], "--cameras needs a number"),
             (["--cameras"], "--cameras needs a number"),
             (["--cameras", "2", "rtsp://a:secret@127.0.0.1/"], "an address is one already"),
+            (["--discover", "--once", "onvif://a:secret@127.0.0.1/"], "--discover takes no other option"),
+            (["--channels"], "--channels needs a value"),
             (["rtps://a:secret@127.0.0.1/"], "not printed"),
             (["--nothing"], "no option")])
 
