@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Makes the corpora of the fuzz targets anew: tools/fuzz_corpus.py
+
+The device library's are what its scripted cameras send (device/fuzz/RecordCorpus.cpp), with clips that are small enough
+for inputs. ffmpeg sends the codings that no scripted camera has, and writes the containers that are pushed to the
+player. A file's name is what it is there for. The texts of addresses and settings are below.
+
+Nonces, ports and times of day differ from run to run, so the files do. They are kept in the repository: each is as good
+as the next one, and a short run has to begin where cameras are. Inputs that once found something begin with found- and
+stay as they are.
+"""
+
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build" / "linux-fuzz"
+WORK = BUILD / "corpus-media"
+MOST = 6000  # bytes of an input
+
+SMALL = "testsrc2=size=64x48:rate=25"
+CLIPS = {
+    "h264.mp4": "-c:v libx264 -preset veryfast -crf 40 -g 8 -bf 0",
+    "h265.mp4": "-c:v libx265 -preset veryfast -crf 40 -x265-params log-level=error:keyint=8:bframes=0",
+}
+
+# What is pushed besides the device library's own streams.
+CONTAINERS = {
+    "h264-b.ts": "-c:v libx264 -preset veryfast -crf 40 -g 8 -bf 2 -f mpegts",
+    "mpeg2-b.mpg": "-c:v mpeg2video -q:v 31 -g 8 -bf 2 -f vob",
+    "h264.h264": "-c:v libx264 -preset veryfast -crf 40 -g 8 -bf 2 -f h264",
+    "h265.h265": "-c:v libx265 -preset veryfast -crf 40 -x265-params log-level=error:keyint=8 -f hevc",
+    "mpeg4.m4v": "-c:v mpeg4 -q:v 31 -g 8 -f m4v",
+    "mpeg1.m1v": "-c:v mpeg1video -q:v 31 -g 8 -f mpeg1video",
+    "mjpeg.mjpeg": "-c:v mjpeg -q:v 31 -frames:v 3 -f mjpeg",
+    "h264.flv": "-c:v libx264 -preset veryfast -crf 40 -g 8 -f flv",
+    "mpeg4.avi": "-c:v mpeg4 -q:v 31 -g 8 -f avi",
+    "fragmented.mp4": "-c:v libx264 -preset veryfast -crf 40 -g 8 -movflags +frag_keyframe+empty_moov -f mp4",
+    "vp8.ivf": "-c:v libvpx -deadline realtime -crf 60 -b:v 20k -g 8 -frames:v 10 -f ivf",
+    "av1.obu": "-c:v libaom-av1 -cpu-used 8 -crf 60 -g 8 -frames:v 6 -f obu",
+}
+
+# Codings that ffmpeg packs into RTP: the number in device/fuzz/FuzzedTrack.h, the payload type, ffmpeg's arguments.
+SENT = {
+    "mjpeg": (4, 26, "-c:v mjpeg -q:v 31 -pix_fmt yuvj420p -huffman default -frames:v 3"),
+    "mpeg4": (5, 96, "-c:v mpeg4 -q:v 31 -g 8"),
+    "vp8": (6, 96, "-c:v libvpx -deadline realtime -crf 60 -b:v 20k -g 8 -frames:v 10"),
+    "vp9": (7, 96, "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -crf 60 -b:v 20k -g 8 -frames:v 10 -strict -2"),
+    "mpeg2": (8, 32, "-c:v mpeg2video -q:v 31 -g 8"),
+}
+
+ADDRESSES = {
+    "plain": "rtsp://192.0.2.7/live",
+    "all-parts": "rtsp://viewer:s3cret%2F%26%40@camera.example:8554/live/{channel}/{stream}?a=b&c=d#e",
+    "unescaped-password": "rtsp://admin:pa/ss@w?rd@192.0.2.7:554/h264",
+    "ipv6": "rtsps://[2001:db8::7]:322/live",
+    "ipv6-zone": "rtsp://[fe80::1%25eth0]/live",
+    "http": "http://192.0.2.7:8080/video.mjpg?ch={channel}",
+    "https": "HTTPS://viewer@camera.example/live.ts",
+    "onvif": "onvif://192.0.2.7:8000",
+    "file": "file:C:\\clips\\a b.mp4",
+    "file-url": "file:///C:/clips/a%20b.mp4",
+    "file-localhost": "file://localhost/tmp/{channel}.mkv",
+}
+
+CHALLENGES = {
+    "both-in-one-line": 'Basic realm="a", Digest realm="a, b", nonce="1", qop="auth-int, auth", algorithm=MD5-sess\n',
+    "stale-then-another": 'Digest realm="a", nonce="1"\n\nDigest realm="a", nonce="2", stale=TRUE, opaque="x\\"y"\n',
+}
+
+
+def ffmpeg(arguments, output):
+    command = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-re"] if "://" in output else [
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-y"]
+    subprocess.run([*command, "-f", "lavfi", "-i", SMALL, "-frames:v", "20", *arguments.split(), output], check=True)
+
+
+def sent(arguments, payload_type):
+    """The packets that ffmpeg sends, framed as on an RTSP connection: RTP on channel 0, RTCP on 1."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as rtp:
+        rtp.bind(("127.0.0.1", 0))
+        rtp.settimeout(2)
+        port = rtp.getsockname()[1]
+        ffmpeg(f"{arguments} -payload_type {payload_type} -f rtp -sdp_file {WORK}/sent.sdp",
+               f"rtp://127.0.0.1:{port}?rtcpport={port}&pkt_size=600")
+        framed = b""
+        rtp.setblocking(False)
+        while True:
+            try:
+                packet = rtp.recv(65536)
+            except BlockingIOError:
+                return framed
+            report = 192 <= packet[1] < 224
+            if len(framed) + len(packet) < MOST:
+                framed += struct.pack(">cBH", b"$", int(report), len(packet)) + packet
+
+
+def write(folder, target, name, data, choices):
+    """`choices` in the order in which the target takes them from the end."""
+    path = ROOT / folder / "fuzz" / "corpus" / target / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data + bytes(reversed(choices)))
+
+
+def main():
+    subprocess.run([ROOT / "tools" / "build.sh", "linux-fuzz", "--", "record_corpus"], check=True)
+    shutil.rmtree(WORK, ignore_errors=True)
+    WORK.mkdir(parents=True)
+    for folder in ("device", "player"):
+        for file in (ROOT / folder / "fuzz" / "corpus").glob("*/*"):
+            if not file.name.startswith("found-"):
+                file.unlink()
+    for name, arguments in CLIPS.items():
+        ffmpeg(arguments, str(WORK / name))
+    subprocess.run([BUILD / "bin" / "record_corpus", ROOT / "device" / "fuzz" / "corpus"], check=True,
+                   env={"PELLORA_TEST_MEDIA": str(WORK)})
+    recorded = ROOT / "device" / "fuzz" / "corpus" / "pushed_stream"
+    for file in recorded.glob("*"):
+        shutil.move(file, ROOT / "player" / "fuzz" / "corpus" / "pushed_stream" / file.name)
+    recorded.rmdir()
+    for name, (number, payload_type, arguments) in SENT.items():
+        write("device", "track", name, sent(arguments, payload_type), [number, 0])
+    for name, arguments in CONTAINERS.items():
+        ffmpeg(arguments, str(WORK / name))
+        # The header that a host gives is the first kilobyte.
+        write("player", "pushed_stream", name, (WORK / name).read_bytes()[:MOST], [0, 4, 0])
+    for name, text in ADDRESSES.items():
+        write("device", "address", name, text.encode(), [0])
+    for name, text in CHALLENGES.items():
+        write("device", "challenge", name, text.encode(), [0])
+    files = [f for folder in ("device", "player") for f in (ROOT / folder / "fuzz" / "corpus").rglob("*") if f.is_file()]
+    print(f"{len(files)} inputs, {sum(f.stat().st_size for f in files)} bytes")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
