@@ -36,6 +36,13 @@ std::string field(const std::string &text, const std::string &name)
     return at == std::string::npos ? std::string() : text.substr(begin, text.find('"', begin) - begin);
 }
 
+bool sendText(TestSocket socket, const std::string &text)
+{
+    return send(socket, text.data(), static_cast<int>(text.size()), kSendFlags) == static_cast<int>(text.size());
+}
+
+} // namespace
+
 std::string headerOf(const std::string &request, const std::string &name)
 {
     for (const std::string &line : lines(request)) {
@@ -46,12 +53,16 @@ std::string headerOf(const std::string &request, const std::string &name)
     return {};
 }
 
-bool sendText(TestSocket socket, const std::string &text)
+bool isDigestRight(const std::string &request, const std::string &user, const std::string &password)
 {
-    return send(socket, text.data(), static_cast<int>(text.size()), kSendFlags) == static_cast<int>(text.size());
+    const std::string authorization = headerOf(request, "authorization");
+    const std::vector<std::string> words = split(request, ' ');
+    if (!startsWith(authorization, "Digest ") || words.size() < 2) {
+        return false;
+    }
+    const std::string answer = md5(md5(user + ":cameras:" + password) + ":abc123:" + md5(words[0] + ":" + words[1]));
+    return field(authorization, "uri") == words[1] && field(authorization, "response") == answer;
 }
-
-} // namespace
 
 Bytes readClip(const std::string &name)
 {
@@ -126,15 +137,13 @@ std::string HttpCamera::readRequest(TestSocket socket) const
 bool HttpCamera::isAllowed(const std::string &request) const
 {
     const std::string authorization = headerOf(request, "authorization");
-    if (m_script.bDigest && startsWith(authorization, "Digest ")) {
-        const std::string target = split(request, ' ')[1];
-        const std::string answer = md5(md5("viewer:cameras:s3cret") + ":abc123:" + md5("GET:" + target));
-        return field(authorization, "uri") == target && field(authorization, "response") == answer;
+    if (m_script.bDigest) {
+        return isDigestRight(request, "viewer", "s3cret");
     }
-    if (m_script.bBasic && !m_script.bDigest) {
+    if (m_script.bBasic) {
         return authorization == "Basic dmlld2VyOnMzY3JldA==";
     }
-    return !m_script.bBasic && !m_script.bDigest;
+    return true;
 }
 
 void HttpCamera::serve(TestSocket socket)
