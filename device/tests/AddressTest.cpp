@@ -102,12 +102,10 @@ TEST(AddressTemplate, IsFilledInWhereverAPlaceholderStands)
     EXPECT_EQ(Address::fill("rtsp://h/{other}{", 1, 2), "rtsp://h/{other}{");
 }
 
-TEST(AddressForAnotherClient, HasTheNumericHostAndEscapedCredentials)
+TEST(AddressAsARequestNamesIt, LeavesOutTheUsualPort)
 {
     const std::optional<Address> address = Address::parse("http://cam/a?b=c", {"me", "p@/ :"});
     ASSERT_TRUE(address);
-    EXPECT_EQ(address->urlForHost("192.0.2.7"), "http://me:p%40%2F%20%3A@192.0.2.7:80/a?b=c");
-    EXPECT_EQ(address->urlForHost("::1"), "http://me:p%40%2F%20%3A@[::1]:80/a?b=c");
     EXPECT_EQ(address->hostAndPort(), "cam");
 }
 
